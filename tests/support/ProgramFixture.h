@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/Quillmoor.h"
+#include "app/Unit1.h"
+#include "platform/ServiceSettings.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+// A whole program (its nine windows and fresh shared state) for one test, with scripted boxes
+// and a watched end of the event loop.
+struct ProgramFixture
+{
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Quillmoor> program;
+    int endRequests = 0;
+
+    void create()
+    {
+        endRequests = 0;
+        dialogs = ScriptedDialogs();
+        program = std::make_unique<Quillmoor>(dialogs);
+        program->forms().endProgram = [this] { ++endRequests; };
+    }
+    void destroy() { program.reset(); }
+
+    Forms &forms() { return program->forms(); }
+    TForm1 &form1() { return *program->forms().Form1; }
+    ProgramState &state() { return form1().state(); }
+
+    // Shows the main window and waits until it is the active window.
+    bool showActive()
+    {
+        form1().show();
+        form1().activateWindow();
+        return QTest::qWaitForWindowActive(&form1());
+    }
+
+    static QString dataDir() { return DataPaths::programDir(); }
+    static QString dataFile(const QString &name) { return dataDir() + name; }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void setService(const QString &key, const QString &value)
+    {
+        QSettings ini(DataPaths::settingsFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Service/") + key, value);
+    }
+    // Removes the data folder and settings, as on a machine where the program never ran.
+    static void wipe()
+    {
+        QDir(dataDir()).removeRecursively();
+        QFile::remove(DataPaths::settingsFile());
+    }
+};
