@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -166,6 +167,8 @@ void TForm1::buildControls()
     strip->addWidget(GoogleIndexLabel, 0, 3);
     strip->addWidget(GoogleIndexValueLabel, 0, 4);
     strip->addWidget(ProgressBar1, 1, 0, 1, 5);
+    m_stripButtons = new QHBoxLayout;
+    strip->addLayout(m_stripButtons, 2, 0, 1, 6);
     strip->setColumnStretch(5, 1);
     top->addLayout(strip, 1);
 
@@ -179,11 +182,11 @@ void TForm1::buildControls()
     Webbrowser1 = new WebBrowser(profile, BrowserPanel);
     nameControl(Webbrowser1, QStringLiteral("Webbrowser1"));
     browserLayout->addWidget(Webbrowser1, 1);
-    auto *buttons = new QHBoxLayout;
+    m_browserButtons = new QHBoxLayout;
     CloseProgButton = makeButton(BrowserPanel, QStringLiteral("CloseProgButton"), QStringLiteral("Close"));
-    buttons->addStretch(1);
-    buttons->addWidget(CloseProgButton);
-    browserLayout->addLayout(buttons);
+    m_browserButtons->addStretch(1);
+    m_browserButtons->addWidget(CloseProgButton);
+    browserLayout->addLayout(m_browserButtons);
     outer->addWidget(BrowserPanel, 1);
     connect(CloseProgButton, &QPushButton::clicked, this, [this] { handle(&TForm1::CloseProgButtonClick); });
 
@@ -210,6 +213,22 @@ void TForm1::buildControls()
     LinksHotKey->setObjectName(QStringLiteral("LinksHotKey"));
     LinksHotKey->setEnabled(false);
     connect(LinksHotKey, &QShortcut::activated, this, [this] { handle(&TForm1::LinksButtonClick); });
+
+    FileMenu = new QMenu(QStringLiteral("File"), this);
+    HtmlMenu = new QMenu(QStringLiteral("HTML"), this);
+    WindowMenu = new QMenu(QStringLiteral("Window"), this);
+    HelpMenu = new QMenu(QStringLiteral("Help"), this);
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+
+    // Feature controls are added here, each by its own build step.
+    finishMenus();
+}
+
+void TForm1::finishMenus()
+{
+    for (QMenu *menu : {FileMenu, HtmlMenu, WindowMenu, HelpMenu})
+        if (!menu->isEmpty())
+            menuBar()->addMenu(menu);
 }
 
 void TForm1::handle(void (TForm1::*handler)())

@@ -7,6 +7,7 @@
 
 class HtmlListBox;
 class QComboBox;
+class QHBoxLayout;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -57,6 +58,11 @@ public:
     QPushButton *ClearAllButton = nullptr;
     QShortcut *LinksHotKey = nullptr;
     QString SaveDialog1InitialDir;
+    // Main menu: each feature adds its items; a menu shows in the bar once it has any.
+    QMenu *FileMenu = nullptr;
+    QMenu *HtmlMenu = nullptr;
+    QMenu *WindowMenu = nullptr;
+    QMenu *HelpMenu = nullptr;
 
     // Event handlers
     void FormCreate();
@@ -83,6 +89,7 @@ protected:
 private:
     enum class RunKind { DoSearch, DoSearchFrom };
     void buildControls();
+    void finishMenus();
     void runSearch(RunKind kind);
     void FormKeyPress(QWidget *focused);
     void handle(void (TForm1::*handler)());
@@ -90,6 +97,9 @@ private:
 
     Forms &m_forms;
     ProgramState m_state;
+    // Rows that features add their buttons to.
+    QHBoxLayout *m_stripButtons = nullptr;   // top strip, right of the index values
+    QHBoxLayout *m_browserButtons = nullptr; // below the browser
     QWidget *m_lastActiveForm = nullptr;
     bool m_runInProgress = false;
 };

@@ -231,6 +231,7 @@ void TestWebBrowser::refreshTakesAFreshSnapshot()
         QFile file(m_site.filePath("dir/changing.html"));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("<!DOCTYPE html><title>Changing</title><p>" + text + "</p>");
+        QVERIFY(file.flush());
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
     };
     writePage("first version", 60);
