@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libqt6sql6-sqlite libqt6opengl6-dev
   libcurl4-openssl-dev libpugixml-dev
-  xvfb xauth dbus-x11 fonts-dejavu-core
+  xvfb xauth dbus-x11 at-spi2-core fonts-dejavu-core
   python3 curl xdg-utils
   libcpp-httplib-dev libsqlite3-dev sqlite3 python3-doc
 )

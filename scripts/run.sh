@@ -28,6 +28,8 @@ else
   done
 fi
 
+# Publish the windows to assistive technology whenever an accessibility bus is there.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # As root (the usual case in containers) the browser engine's sandbox cannot start.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

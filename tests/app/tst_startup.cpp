@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
+#include <QAccessible>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
@@ -59,6 +60,8 @@ private slots:
     void cleanup() { f.destroy(); }
 
     void createsTheNineWindowsInOrder();
+    void controlsAreNamedForAssistiveTechnology_data();
+    void controlsAreNamedForAssistiveTechnology();
     void firstStartInAnEmptyFolder();
     void loadsTheSearchListSortedOnce_data();
     void loadsTheSearchListSortedOnce();
@@ -88,6 +91,36 @@ void TestStartup::createsTheNineWindowsInOrder()
     QCOMPARE(search->accessibleDescription(), QStringLiteral("SearchEdit1"));
     QCOMPARE(f.form1().findChild<QPushButton *>(QStringLiteral("DoSearchButton2"))->text(),
              QStringLiteral("Do Search"));
+}
+
+void TestStartup::controlsAreNamedForAssistiveTechnology_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("query box") << "SearchEdit1" << "SearchEdit1";
+    QTest::newRow("button keeps its caption") << "DoSearchButton2" << "Do Search";
+    QTest::newRow("second search button") << "DoSearchFromButton" << "Do Search Starting At:";
+    QTest::newRow("spin box without caption") << "NumResultsEdit2" << "NumResultsEdit2";
+    QTest::newRow("start position") << "StartIndexSpinEdit" << "StartIndexSpinEdit";
+    QTest::newRow("slider") << "IndexSlider" << "IndexSlider";
+    QTest::newRow("label keeps its text") << "ArrayIndexLabel" << "Our Index:";
+    QTest::newRow("value label") << "GoogleIndexValueLabel" << "0";
+    QTest::newRow("close") << "CloseProgButton" << "Close";
+}
+
+void TestStartup::controlsAreNamedForAssistiveTechnology()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    if (!f.program)
+        f.create();
+    auto *widget = f.form1().findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(a11y);
+    QCOMPARE(a11y->text(QAccessible::Description), control);
+    QCOMPARE(a11y->text(QAccessible::Name), name);
 }
 
 void TestStartup::firstStartInAnEmptyFolder()
