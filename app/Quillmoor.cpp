@@ -44,4 +44,6 @@ Quillmoor::~Quillmoor()
 void Quillmoor::start()
 {
     m_forms.Form1->show();
+    // Without a window manager (a bare X server) nothing else would make it the active window.
+    m_forms.Form1->activateWindow();
 }
