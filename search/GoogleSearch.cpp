@@ -218,7 +218,7 @@ private:
 
     std::optional<DirectoryCategory> directoryCategory(const XmlNode &accessor)
     {
-        if (isNil(accessor) || isNil(deref(accessor)))
+        if (resolve(accessor).nil)
             return std::nullopt;
         DirectoryCategory c;
         forEachField(accessor, "DirectoryCategory", [&](std::string_view field, const XmlNode &v) {
@@ -315,14 +315,22 @@ private:
         return at->second;
     }
 
-    // Follows href="#id" to the value it stands for; a chain of references is followed too.
-    XmlNode deref(const XmlNode &accessor) const
+    // A value as the decoder sees it: the element behind any href chain, what was indexed of
+    // it, and whether it (or the reference to it) is nil.
+    struct Value
     {
-        XmlNode node = accessor;
-        for (int hops = 0;; ++hops) {
-            const char *href = info(node).href;
-            if (!href)
-                return node;
+        XmlNode node;
+        const Info *info;
+        bool nil;
+    };
+
+    // Follows href="#id" to the value it stands for; a chain of references is followed too.
+    Value resolve(const XmlNode &accessor) const
+    {
+        Value v{accessor, &info(accessor), false};
+        v.nil = v.info->nil;
+        for (int hops = 0; v.info->href; ++hops) {
+            const char *href = v.info->href;
             if (*href != '#')
                 fail(QStringLiteral("The search service's answer refers to an outside value (%1)")
                          .arg(QString::fromUtf8(href)));
@@ -333,17 +341,18 @@ private:
             if (hops > 64)
                 fail(QStringLiteral("The search service's answer has a reference loop at %1")
                          .arg(QString::fromUtf8(href)));
-            node = target->second;
+            v.node = target->second;
+            v.info = &info(v.node);
+            v.nil = v.nil || v.info->nil;
         }
+        return v;
     }
-
-    bool isNil(const XmlNode &node) const { return info(node).nil; }
 
     // Checks xsi:type, when present, against the kind of value the field needs. Its prefix is
     // resolved in the value element's own scope: multi-ref elements usually declare it locally.
-    void checkType(const XmlNode &value, Kind kind, const char *structName = nullptr) const
+    void checkType(const Value &value, Kind kind, const char *structName = nullptr) const
     {
-        const Info &valueInfo = info(value);
+        const Info &valueInfo = *value.info;
         if (!valueInfo.type || !*valueInfo.type)
             return;
         // Answers repeat a handful of types in a handful of scopes; each pair is judged once.
@@ -402,45 +411,44 @@ private:
 
     template <typename F> void forEachField(const XmlNode &accessor, const char *structName, F &&onField)
     {
-        const XmlNode value = deref(accessor);
-        if (isNil(accessor) || isNil(value))
+        const Value value = resolve(accessor);
+        if (value.nil)
             return;
         checkType(value, Kind::Struct, structName);
-        ActiveGuard guard(m_active, value);
-        value.forEachChild([&](const XmlNode &child) { onField(child.name(), child); });
+        ActiveGuard guard(m_active, value.node);
+        value.node.forEachChild([&](const XmlNode &child) { onField(child.name(), child); });
     }
 
     template <typename F> void forEachItem(const XmlNode &accessor, F &&onItem)
     {
-        const XmlNode value = deref(accessor);
-        if (isNil(accessor) || isNil(value))
+        const Value value = resolve(accessor);
+        if (value.nil)
             return;
         checkType(value, Kind::Array);
-        if (const char *arrayType = value.attribute(EncodingNs, "arrayType")) {
+        if (const char *arrayType = value.node.attribute(EncodingNs, "arrayType")) {
             const std::string_view prefix = XmlNode::prefixPart(arrayType);
-            if (!prefix.empty() && info(value).scope->resolve(prefix).data() == nullptr)
+            if (!prefix.empty() && value.info->scope->resolve(prefix).data() == nullptr)
                 fail(QStringLiteral(
                          "The search service's answer uses the undeclared prefix '%1' in the type %2")
                          .arg(qs(prefix), QString::fromUtf8(arrayType)));
         }
-        ActiveGuard guard(m_active, value);
+        ActiveGuard guard(m_active, value.node);
         // The declared size is not trusted: the items present are the items.
-        value.forEachChild(onItem);
+        value.node.forEachChild(onItem);
     }
 
     QString scalarText(const XmlNode &accessor, bool *nil = nullptr) const
     {
-        const XmlNode value = deref(accessor);
-        const bool isNull = isNil(accessor) || isNil(value);
+        const Value value = resolve(accessor);
         if (nil)
-            *nil = isNull;
-        if (isNull)
+            *nil = value.nil;
+        if (value.nil)
             return {};
         checkType(value, Kind::Scalar);
-        if (value.hasChildElements())
+        if (value.node.hasChildElements())
             fail(QStringLiteral("The search service's answer has markup inside the simple value %1")
                      .arg(accessor.qname()));
-        return value.text();
+        return value.node.text();
     }
 
     QString string(const XmlNode &v) const { return scalarText(v); }

@@ -21,6 +21,8 @@ QString root();
         TestEnvironment::prepare();                                                                          \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
         QApplication app(argc, argv);                                                                        \
+        /* as the program names itself: its files land in its own data folder */                           \
+        QApplication::setApplicationName(QStringLiteral("quillmoor"));                                       \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
