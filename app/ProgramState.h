@@ -24,4 +24,9 @@ struct ProgramState
     std::optional<GoogleSearch::GoogleSearchResult> LatestAnswer;
 
     ServiceSettings Services = ServiceSettings::buildDefaults();
+
+    // The main browser's busy blinking (which circle is red) and its new-window rule; neither
+    // is saved.
+    bool BlinkPhase = false;
+    bool NewWindowsBlocked = true;
 };

@@ -221,6 +221,10 @@ void TForm1::buildControls()
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
 
     // Feature controls are added here, each by its own build step.
+    buildNavigation();
+    buildMasterList();
+    buildKeyControls();
+    buildPageLoading();
     finishMenus();
 }
 
@@ -258,6 +262,8 @@ void TForm1::FormCreate()
     }
     m_state.MailPageFile = m_state.ProgramDir + QStringLiteral("mailpage.mht");
     m_state.CommonWordsFile = m_state.ProgramDir + QStringLiteral("CommonWords.txt");
+    writeMasterListHeader();
+    ObtainServiceKey();
     QDir::setCurrent(m_state.ProgramDir);
 }
 

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QVariantMap>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -32,6 +35,19 @@ const QString kSnapshotScript = QStringLiteral(R"JS(
   };
 })()
 )JS");
+
+// Runs in every frame below the top one, in the application world, once the frame's document
+// is ready. Qt gives no per-frame load signal, so the script reports through the console; the
+// marker is the browser's own random token, which the page's scripts cannot read.
+const QString kFrameReadyScriptName = QStringLiteral("quillmoor-frame-ready");
+QString frameReadyScript(const QString &marker)
+{
+    return QStringLiteral("(function () {"
+                          "  if (window === window.top || document.URL.startsWith('about:')) return;"
+                          "  console.log('%1 ' + document.URL);"
+                          "})()")
+        .arg(marker);
+}
 
 const QString kSelectionScript =
     QStringLiteral("(function () { const s = window.getSelection(); return s ? s.type : 'None'; })()");
@@ -66,6 +82,13 @@ public:
     {
         // Without this, window.open never reaches createWindow and NewWindow2 cannot decide.
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        QWebEngineScript frameReady;
+        frameReady.setName(kFrameReadyScriptName);
+        frameReady.setWorldId(QWebEngineScript::ApplicationWorld);
+        frameReady.setInjectionPoint(QWebEngineScript::DocumentReady);
+        frameReady.setRunsOnSubFrames(true);
+        frameReady.setSourceCode(frameReadyScript(m_frameMarker));
+        scripts().insert(frameReady);
     }
 
 protected:
@@ -78,12 +101,32 @@ protected:
     QWebEnginePage *createWindow(WebWindowType) override
     {
         WebBrowser *target = nullptr;
-        emit m_browser->NewWindow2(&target);
-        return target ? target->m_page : nullptr;
+        bool cancel = false;
+        emit m_browser->NewWindow2(&target, &cancel);
+        if (cancel)
+            return nullptr;
+        if (!target) {
+            auto *window = new BrowserWindow(profile(), m_browser);
+            window->show();
+            target = window->browser();
+        }
+        return target->m_page;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override
+    {
+        const QString prefix = m_frameMarker + QLatin1Char(' ');
+        if (source == QLatin1String("userscript:") + kFrameReadyScriptName && message.startsWith(prefix)) {
+            emit m_browser->NavigateComplete2(message.mid(prefix.size()));
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
 
 private:
     WebBrowser *m_browser;
+    const QString m_frameMarker = QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
 
 WebBrowser::WebBrowser(QWebEngineProfile *profile, QWidget *parent)
@@ -94,9 +137,12 @@ WebBrowser::WebBrowser(QWebEngineProfile *profile, QWidget *parent)
     layout->addWidget(m_view);
     m_view->setPage(m_page);
 
+    setFocusProxy(m_view);
+
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         ++m_loadSerial;
         m_busy = true;
+        m_showsErrorPage = false;
         emit DownloadBegin();
     });
     connect(m_page, &QWebEnginePage::loadProgress, this,
@@ -105,6 +151,11 @@ WebBrowser::WebBrowser(QWebEngineProfile *profile, QWidget *parent)
         m_busy = false;
         emit DownloadComplete();
         takeSnapshot(ok);
+    });
+    // Reported just after loadFinished, well before the snapshot script answers.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            m_showsErrorPage = info.isErrorPage();
     });
     connect(m_page, &QWebEnginePage::linkHovered, this, &WebBrowser::StatusTextChange);
     connect(m_page, &QWebEnginePage::selectionChanged, this, [this] {
@@ -137,19 +188,10 @@ QWebEngineProfile *WebBrowser::programProfile(const QString &dataDir)
         return profile;
     const QString root = QDir(dataDir).filePath(QStringLiteral("webengine"));
 
-    // Qt 6.4 writes a named profile's preferences into the standard data folder (in the home
-    // folder) while constructing it, before any storage path can be set. Point that folder into
-    // ours for the construction only; the later setPersistentStoragePath() moves everything else.
-    static const char dataHome[] = "XDG_DATA_HOME";
-    const bool hadDataHome = qEnvironmentVariableIsSet(dataHome);
-    const QByteArray savedDataHome = qgetenv(dataHome);
-    qputenv(dataHome, QFile::encodeName(root + QStringLiteral("/bootstrap")));
+    // The engine keeps a small preferences file under the application's own data folder
+    // ($XDG_DATA_HOME/quillmoor/QtWebEngine/) from the moment the profile exists; that is the
+    // program's data folder too. Everything else goes where it is set here.
     profile = new QWebEngineProfile(QStringLiteral("quillmoor"), qApp);
-    if (hadDataHome)
-        qputenv(dataHome, savedDataHome);
-    else
-        qunsetenv(dataHome);
-
     profile->setPersistentStoragePath(root + QStringLiteral("/storage"));
     profile->setCachePath(root + QStringLiteral("/cache"));
     return profile;
@@ -194,6 +236,12 @@ void WebBrowser::Refresh2()
     m_page->triggerAction(QWebEnginePage::Reload);
 }
 
+void WebBrowser::LoadHtml(const QString &html)
+{
+    m_page->setContent(html.toUtf8(), QStringLiteral("text/html;charset=UTF-8"),
+                       QUrl(QStringLiteral("about:blank")));
+}
+
 const DocumentSnapshot *WebBrowser::Document() const
 {
     return m_document ? &*m_document : nullptr;
@@ -231,7 +279,8 @@ QWebEngineView *WebBrowser::view() const
 }
 
 // A failed or stopped load still leaves a document on screen (an error page, or the part that
-// arrived), so the snapshot always follows the view; only a successful load is announced.
+// arrived), so the snapshot always follows the view. A successful load is announced, and so is
+// a failed one that shows the engine's error page: that page is where the navigation ended.
 void WebBrowser::takeSnapshot(bool ok)
 {
     const quint64 serial = m_loadSerial;
@@ -240,10 +289,29 @@ void WebBrowser::takeSnapshot(bool ok)
                               if (serial != m_loadSerial)
                                   return; // a newer navigation started while the script ran
                               DocumentSnapshot doc = toSnapshot(result);
-                              if (doc.url.isEmpty())
+                              // The error page's own address is the engine's; the page shown
+                              // stands for the address that failed.
+                              if (doc.url.isEmpty() || m_showsErrorPage)
                                   doc.url = LocationURL();
                               m_document = std::move(doc);
-                              if (ok)
+                              if (ok || m_showsErrorPage)
                                   emit NavigateComplete2(m_document->url);
                           });
+}
+
+BrowserWindow::BrowserWindow(QWebEngineProfile *profile, WebBrowser *opener)
+    : QWidget(nullptr, Qt::Window), m_browser(new WebBrowser(profile, this))
+{
+    setObjectName(QStringLiteral("BrowserWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("New Window"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(800, 600);
+    connect(m_browser->view(), &QWebEngineView::titleChanged, this, [this](const QString &title) {
+        if (!title.isEmpty())
+            setWindowTitle(title);
+    });
+    connect(opener, &QObject::destroyed, this, [this] { delete this; });
 }

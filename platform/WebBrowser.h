@@ -60,6 +60,9 @@ public:
     void GoHome();
     void Stop();
     void Refresh2();
+    // Page loading: shows html as the page at about:blank, replacing what is shown; the
+    // snapshot follows once the load completes.
+    void LoadHtml(const QString &html);
 
     // The snapshot of the loaded document, or nullptr while nothing is loaded.
     const DocumentSnapshot *Document() const;
@@ -77,12 +80,16 @@ signals:
     void DownloadBegin();
     void ProgressChange(int progress, int progressMax);
     void DownloadComplete();
+    // A document has arrived: the top document once its load has ended (successfully, or with
+    // the engine's error page on screen; a stopped load is not announced), and each frame's
+    // document as it becomes ready, with the frame's address.
     void NavigateComplete2(const QString &url);
     void StatusTextChange(const QString &text);
     void CommandStateChange(int command);
     // A page asks for a new window. A handler (direct connection) may set *ppDisp to the
-    // browser that takes the new window; left null, the request is dropped.
-    void NewWindow2(WebBrowser **ppDisp);
+    // browser that takes the new window, or set *Cancel to drop the request; otherwise the
+    // browser opens a BrowserWindow of its own for it.
+    void NewWindow2(WebBrowser **ppDisp, bool *Cancel);
 
 private:
     friend class WebBrowserPage;
@@ -93,5 +100,20 @@ private:
     std::optional<DocumentSnapshot> m_document;
     QUrl m_homeUrl{QStringLiteral("about:blank")};
     bool m_busy = false;
+    bool m_showsErrorPage = false; // the last ended load left the engine's error page
     quint64 m_loadSerial = 0;
+};
+
+// The browser's own new window: a top-level window with one browser in it, opened for a page's
+// request that no NewWindow2 handler took. Its caption follows the page's title; closing it
+// ends it, and it ends at the latest with the browser that opened it.
+class BrowserWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    BrowserWindow(QWebEngineProfile *profile, WebBrowser *opener);
+    WebBrowser *browser() const { return m_browser; }
+
+private:
+    WebBrowser *m_browser = nullptr;
 };

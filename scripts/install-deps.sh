@@ -6,10 +6,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libqt6sql6-sqlite libqt6opengl6-dev
-  libcurl4-openssl-dev libpugixml-dev
+  libcurl4-openssl-dev libpugixml-dev libgmime-3.0-dev
   xvfb xauth dbus-x11 at-spi2-core fonts-dejavu-core
   python3 curl xdg-utils
   libcpp-httplib-dev libsqlite3-dev sqlite3 python3-doc
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-bin
 )
 missing=()
 for p in "${packages[@]}"; do

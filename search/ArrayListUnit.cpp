@@ -1,7 +1,9 @@
 #include "search/ArrayListUnit.h"
 
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/ShapeIndicator.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 
 TArrayListForm::TArrayListForm(Forms &forms)
@@ -18,6 +20,21 @@ TArrayListForm::TArrayListForm(Forms &forms)
     Trackbar1->setSingleStep(1);
     Trackbar1->setValue(1);
     Trackbar1->setInvertedAppearance(true); // minimum at the top, so slot 0 sits at the bottom end
+    RedDot = new ShapeIndicator(this);
+    nameControl(RedDot, QStringLiteral("RedDot"));
+    RedDot->setToolTip(QStringLiteral("Red while the main browser loads a page"));
+    auto *sliderColumn = new QVBoxLayout;
+    sliderColumn->addWidget(Trackbar1, 1, Qt::AlignHCenter);
+    sliderColumn->addWidget(RedDot, 0, Qt::AlignHCenter);
     layout->addWidget(ArrayListBox, 1);
-    layout->addWidget(Trackbar1);
+    layout->addLayout(sliderColumn);
+
+    MinimalPanel = new QFrame(this);
+    nameControl(MinimalPanel, QStringLiteral("MinimalPanel"));
+    auto *bar = new QHBoxLayout(MinimalPanel);
+    UpperBusyIndicator = new LedIndicator(MinimalPanel);
+    nameControl(UpperBusyIndicator, QStringLiteral("UpperBusyIndicator"));
+    UpperBusyIndicator->setInterval(100);
+    bar->addWidget(UpperBusyIndicator);
+    MinimalPanel->hide();
 }

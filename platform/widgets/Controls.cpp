@@ -2,10 +2,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 
 void nameControl(QWidget *control, const QString &name, bool hasCaption)
 {
@@ -21,6 +24,37 @@ void captionFor(QLabel *label, const QString &name, QWidget *buddy)
     label->setAccessibleDescription(name);
     if (buddy)
         label->setBuddy(buddy);
+}
+
+QPushButton *captionedButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    nameControl(button, name, true);
+    return button;
+}
+
+QToolButton *pictureButton(QWidget *parent, const QString &name, QStyle::StandardPixmap picture,
+                           const QString &what)
+{
+    auto *button = new QToolButton(parent);
+    nameControl(button, name, true);
+    button->setIcon(parent->style()->standardIcon(picture));
+    button->setToolTip(what);
+    button->setAccessibleName(what);
+    return button;
+}
+
+void setControlColor(QWidget *control, const QColor &color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(control->backgroundRole(), color);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+QColor controlColor(const QWidget *control)
+{
+    return control->palette().color(control->backgroundRole());
 }
 
 bool RangeSlider::setRangeChecked(int minimum, int maximum)
@@ -101,4 +135,27 @@ QSize HtmlItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     QTextDocument doc;
     prepare(doc, opt, opt.text);
     return QSize(int(doc.idealWidth()), int(doc.size().height()));
+}
+
+StringGrid::StringGrid(int columns, QWidget *parent) : QTableWidget(parent)
+{
+    setColumnCount(columns);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QString StringGrid::cell(int column, int row) const
+{
+    const QTableWidgetItem *it = item(row, column);
+    return it ? it->text() : QString();
+}
+
+void StringGrid::setCell(int column, int row, const QString &text)
+{
+    if (QTableWidgetItem *it = item(row, column))
+        it->setText(text);
+    else
+        setItem(row, column, new QTableWidgetItem(text));
 }

@@ -3,8 +3,8 @@
 #include "support/ProgramFixture.h"
 #include "support/TestEnvironment.h"
 
-#include <QComboBox>
 #include <QAccessible>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
@@ -98,15 +98,24 @@ void TestStartup::controlsAreNamedForAssistiveTechnology_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("query box") << "SearchEdit1" << "SearchEdit1";
-    QTest::newRow("button keeps its caption") << "DoSearchButton2" << "Do Search";
-    QTest::newRow("second search button") << "DoSearchFromButton" << "Do Search Starting At:";
-    QTest::newRow("spin box without caption") << "NumResultsEdit2" << "NumResultsEdit2";
-    QTest::newRow("start position") << "StartIndexSpinEdit" << "StartIndexSpinEdit";
-    QTest::newRow("slider") << "IndexSlider" << "IndexSlider";
-    QTest::newRow("label keeps its text") << "ArrayIndexLabel" << "Our Index:";
-    QTest::newRow("value label") << "GoogleIndexValueLabel" << "0";
-    QTest::newRow("close") << "CloseProgButton" << "Close";
+    QTest::newRow("query box") << "SearchEdit1"
+                               << "SearchEdit1";
+    QTest::newRow("button keeps its caption") << "DoSearchButton2"
+                                              << "Do Search";
+    QTest::newRow("second search button") << "DoSearchFromButton"
+                                          << "Do Search Starting At:";
+    QTest::newRow("spin box without caption") << "NumResultsEdit2"
+                                              << "NumResultsEdit2";
+    QTest::newRow("start position") << "StartIndexSpinEdit"
+                                    << "StartIndexSpinEdit";
+    QTest::newRow("slider") << "IndexSlider"
+                            << "IndexSlider";
+    QTest::newRow("label keeps its text") << "ArrayIndexLabel"
+                                          << "Our Index:";
+    QTest::newRow("value label") << "GoogleIndexValueLabel"
+                                 << "0";
+    QTest::newRow("close") << "CloseProgButton"
+                           << "Close";
 }
 
 void TestStartup::controlsAreNamedForAssistiveTechnology()
@@ -135,6 +144,8 @@ void TestStartup::firstStartInAnEmptyFolder()
     QCOMPARE(s.MailPageFile, s.ProgramDir + "mailpage.mht");
     QCOMPARE(s.CommonWordsFile, s.ProgramDir + "CommonWords.txt");
     QCOMPARE(f.form1().SearchEdit1->count(), 0);
+    // No stored key yet: the key is asked for (and the scripted box cancels).
+    QCOMPARE(f.dialogs.inputCaptions, QStringList{"Google Key"});
     QVERIFY(f.dialogs.messages.isEmpty());
 
     f.form1().close();

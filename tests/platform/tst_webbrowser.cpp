@@ -1,11 +1,16 @@
+#include "platform/ServiceSettings.h"
 #include "platform/WebBrowser.h"
+#include "support/LocalSite.h"
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,21 +25,6 @@ constexpr int kLoadTimeout = 15000;
 
 // Scripts that change the selection, each with the selection type expected once it has run.
 using SelectionSteps = QList<QPair<QString, QString>>;
-
-bool waitForComplete(WebBrowser &browser, const std::function<void()> &action, const QString &url)
-{
-    QSignalSpy done(&browser, &WebBrowser::NavigateComplete2);
-    action();
-    const auto reached = [&] {
-        return std::any_of(done.cbegin(), done.cend(), [&](const QList<QVariant> &args) { return args.at(0).toString() == url; });
-    };
-    // QSignalSpy::wait returns on the signal; QTest::qWaitFor would sit in processEvents while the
-    // engine keeps posting events.
-    const QDeadlineTimer deadline(kLoadTimeout);
-    while (!reached() && !deadline.hasExpired())
-        done.wait(int(deadline.remainingTime()));
-    return reached();
-}
 
 } // namespace
 
@@ -51,12 +41,16 @@ private slots:
     void navigateTakesEveryAddressForm_data();
     void navigateTakesEveryAddressForm();
     void refreshTakesAFreshSnapshot();
+    void loadHtmlShowsTheGivenDocument();
     void hoveringALinkShowsItsAddress();
     void snapshotReadsTheDocument();
     void staleSnapshotIsDropped();
+    void stopEndsALoadThatNeverFinishes();
     void historySteps();
     void subframeNavigationsAreReported_data();
     void subframeNavigationsAreReported();
+    void frameNavigationCompletesOnItsOwn();
+    void errorPageCompletesTheNavigation();
     void newWindow_data();
     void newWindow();
     void selectionTypeFollowsTheSelection_data();
@@ -67,7 +61,8 @@ private:
     QString url(const QString &path) const { return m_base + QLatin1Char('/') + path; }
     bool load(WebBrowser &browser, const QString &path)
     {
-        return waitForComplete(browser, [&] { browser.Navigate(url(path)); }, url(path));
+        return waitForComplete(
+            browser, [&] { browser.Navigate(url(path)); }, url(path));
     }
 
     QTemporaryDir m_site;
@@ -102,7 +97,8 @@ const QList<QPair<QString, QByteArray>> kPages = {
     {"dir/third.html", "<!DOCTYPE html><title>Third</title><p>three</p>"},
     {"dir/inner.html", "<!DOCTYPE html><title>Inner</title><p>inner</p>"},
     {"dir/left.html", "<!DOCTYPE html><title>Left</title><p>left</p>"},
-    {"dir/iframe.html", R"(<!DOCTYPE html><title>Iframe</title><p>outer</p><iframe src="inner.html"></iframe>)"},
+    {"dir/iframe.html",
+     R"(<!DOCTYPE html><title>Iframe</title><p>outer</p><iframe src="inner.html"></iframe>)"},
     {"dir/frameset.html", R"(<html><head><title>Frames</title></head>
 <frameset cols="50%,50%"><frame src="left.html"><frame src="inner.html"></frameset></html>)"},
     {"dir/popup.html", R"(<!DOCTYPE html><title>Opener</title><p>opener</p>
@@ -125,7 +121,8 @@ void TestWebBrowser::initTestCase()
     QVERIFY(dot.save(m_site.filePath("dir/dot.png")));
 
     m_server.setStandardErrorFile(QProcess::nullDevice());
-    m_server.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", m_site.path()});
+    m_server.start("python3",
+                   {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", m_site.path()});
     QVERIFY2(m_server.waitForStarted(), qPrintable(m_server.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 10000);
     const QString banner = QString::fromUtf8(m_server.readLine());
@@ -133,7 +130,7 @@ void TestWebBrowser::initTestCase()
     QVERIFY2(match.hasMatch(), qPrintable(banner));
     m_base = "http://127.0.0.1:" + match.captured(1);
 
-    m_dataDir = TestEnvironment::root() + "/appdata/";
+    m_dataDir = DataPaths::programDir();
     m_profile = WebBrowser::programProfile(m_dataDir);
     QVERIFY(m_profile);
 }
@@ -167,7 +164,8 @@ void TestWebBrowser::navigateRaisesEventsInOrder()
     QList<int> progress;
     bool busyWhileLoading = true;
     QString documentAtComplete;
-    connect(&browser, &WebBrowser::BeforeNavigate2, this, [&](const QString &u) { events << "BeforeNavigate2 " + u; });
+    connect(&browser, &WebBrowser::BeforeNavigate2, this,
+            [&](const QString &u) { events << "BeforeNavigate2 " + u; });
     connect(&browser, &WebBrowser::DownloadBegin, this, [&] {
         events << "DownloadBegin";
         busyWhileLoading = busyWhileLoading && browser.Busy();
@@ -188,8 +186,8 @@ void TestWebBrowser::navigateRaisesEventsInOrder()
 
     const QString target = url("dir/second.html");
     QVERIFY(load(browser, "dir/second.html"));
-    const QStringList expected = {"BeforeNavigate2 " + target, "DownloadBegin", "ProgressChange", "DownloadComplete",
-                                  "NavigateComplete2 " + target};
+    const QStringList expected = {"BeforeNavigate2 " + target, "DownloadBegin", "ProgressChange",
+                                  "DownloadComplete", "NavigateComplete2 " + target};
     QCOMPARE(events, expected);
     QVERIFY(busyWhileLoading);
     QVERIFY(!browser.Busy());
@@ -208,7 +206,9 @@ void TestWebBrowser::navigateTakesEveryAddressForm_data()
     const QString odd = m_site.filePath("dir/odd #1?.html");
     QTest::newRow("file path with # ? and space")
         << "file://" + odd << QUrl::fromLocalFile(odd).toString(QUrl::FullyEncoded) << "Odd file";
-    QTest::newRow("about:blank") << "about:blank" << "about:blank" << "";
+    QTest::newRow("about:blank") << "about:blank"
+                                 << "about:blank"
+                                 << "";
 }
 
 void TestWebBrowser::navigateTakesEveryAddressForm()
@@ -217,10 +217,24 @@ void TestWebBrowser::navigateTakesEveryAddressForm()
     QFETCH(QString, expectedUrl);
     QFETCH(QString, expectedTitle);
     WebBrowser browser(m_profile);
-    QVERIFY(waitForComplete(browser, [&] { browser.Navigate(address); }, expectedUrl));
+    QVERIFY(waitForComplete(
+        browser, [&] { browser.Navigate(address); }, expectedUrl));
     QCOMPARE(browser.LocationURL(), expectedUrl);
     QCOMPARE(browser.Document()->url, expectedUrl);
     QCOMPARE(browser.Document()->title, expectedTitle);
+}
+
+void TestWebBrowser::loadHtmlShowsTheGivenDocument()
+{
+    WebBrowser browser(m_profile);
+    QVERIFY(load(browser, "dir/second.html"));
+    QVERIFY(waitForComplete(
+        browser, [&] { browser.LoadHtml("<title>Made here</title><p>made \u00e9 here</p>"); },
+        "about:blank"));
+    QCOMPARE(browser.LocationName(), QString("Made here"));
+    QCOMPARE(browser.Document()->title, QString("Made here"));
+    QVERIFY2(browser.Document()->innerText.contains("made \u00e9 here"),
+             qPrintable(browser.Document()->innerText));
 }
 
 void TestWebBrowser::refreshTakesAFreshSnapshot()
@@ -232,7 +246,8 @@ void TestWebBrowser::refreshTakesAFreshSnapshot()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("<!DOCTYPE html><title>Changing</title><p>" + text + "</p>");
         QVERIFY(file.flush());
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
     };
     writePage("first version", 60);
     WebBrowser browser(m_profile);
@@ -240,8 +255,10 @@ void TestWebBrowser::refreshTakesAFreshSnapshot()
     QVERIFY(browser.Document()->innerText.contains("first version"));
 
     writePage("second version", 0);
-    QVERIFY(waitForComplete(browser, [&] { browser.Refresh2(); }, url("dir/changing.html")));
-    QVERIFY2(browser.Document()->innerText.contains("second version"), qPrintable(browser.Document()->innerText));
+    QVERIFY(waitForComplete(
+        browser, [&] { browser.Refresh2(); }, url("dir/changing.html")));
+    QVERIFY2(browser.Document()->innerText.contains("second version"),
+             qPrintable(browser.Document()->innerText));
 }
 
 void TestWebBrowser::hoveringALinkShowsItsAddress()
@@ -265,7 +282,8 @@ void TestWebBrowser::hoveringALinkShowsItsAddress()
     QVERIFY(surface);
     QTest::mouseMove(surface, QPoint(1, 1));
     QTest::mouseMove(surface, centre);
-    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty() && status.last().at(0).toString() == url("dir/second.html"), kLoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty() && status.last().at(0).toString() == url("dir/second.html"),
+                             kLoadTimeout);
     QTest::mouseMove(surface, QPoint(390, 290));
     QTRY_COMPARE_WITH_TIMEOUT(status.last().at(0).toString(), QString(), kLoadTimeout);
 }
@@ -313,37 +331,61 @@ void TestWebBrowser::staleSnapshotIsDropped()
     QCOMPARE(browser.Document()->title, QString("Third"));
 }
 
+void TestWebBrowser::stopEndsALoadThatNeverFinishes()
+{
+    QTcpServer silent; // accepts the request and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    WebBrowser browser(m_profile);
+    QSignalSpy begun(&browser, &WebBrowser::DownloadBegin);
+    QSignalSpy ended(&browser, &WebBrowser::DownloadComplete);
+    QSignalSpy completed(&browser, &WebBrowser::NavigateComplete2);
+
+    browser.Navigate(QString("http://127.0.0.1:%1/never.html").arg(silent.serverPort()));
+    QVERIFY(begun.wait(kLoadTimeout));
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), kLoadTimeout);
+    QVERIFY(browser.Busy());
+    QVERIFY(ended.isEmpty());
+
+    browser.Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kLoadTimeout);
+    QVERIFY(!browser.Busy());
+    // The snapshot still follows the ended load; only a completed one is announced.
+    QTRY_VERIFY_WITH_TIMEOUT(browser.Document(), kLoadTimeout);
+    QVERIFY(completed.isEmpty());
+}
+
 void TestWebBrowser::historySteps()
 {
+    const auto errorOf = [](const std::function<void()> &step) -> QString {
+        try {
+            step();
+        } catch (const BrowserError &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return "(no error)";
+    };
     WebBrowser browser(m_profile);
-    QVERIFY_THROWS_EXCEPTION(BrowserError, browser.GoBack());
-    QVERIFY_THROWS_EXCEPTION(BrowserError, browser.GoForward());
-    try {
-        browser.GoBack();
-    } catch (const BrowserError &e) {
-        QVERIFY2(QString(e.what()).contains("back"), e.what());
-    }
+    QVERIFY(errorOf([&] { browser.GoBack(); }).contains("back"));
+    QVERIFY(errorOf([&] { browser.GoForward(); }).contains("forward"));
 
     QVERIFY(load(browser, "dir/second.html"));
     QVERIFY(load(browser, "dir/third.html"));
-    QVERIFY_THROWS_EXCEPTION(BrowserError, browser.GoForward());
+    QVERIFY(errorOf([&] { browser.GoForward(); }).contains("forward"));
 
-    QVERIFY(waitForComplete(browser, [&] { browser.GoBack(); }, url("dir/second.html")));
+    QVERIFY(waitForComplete(
+        browser, [&] { browser.GoBack(); }, url("dir/second.html")));
     QCOMPARE(browser.Document()->title, QString("Second"));
     QCOMPARE(browser.LocationURL(), url("dir/second.html"));
-    QVERIFY_THROWS_EXCEPTION(BrowserError, browser.GoBack());
+    QVERIFY(errorOf([&] { browser.GoBack(); }).contains("back"));
 
-    QVERIFY(waitForComplete(browser, [&] { browser.GoForward(); }, url("dir/third.html")));
+    QVERIFY(waitForComplete(
+        browser, [&] { browser.GoForward(); }, url("dir/third.html")));
     QCOMPARE(browser.Document()->title, QString("Third"));
-    try {
-        browser.GoForward();
-        QFAIL("a step forward past the end must throw");
-    } catch (const BrowserError &e) {
-        QVERIFY2(QString(e.what()).contains("forward"), e.what());
-    }
+    QVERIFY(errorOf([&] { browser.GoForward(); }).contains("forward"));
 
     browser.setHomeUrl(QUrl(url("dir/inner.html")));
-    QVERIFY(waitForComplete(browser, [&] { browser.GoHome(); }, url("dir/inner.html")));
+    QVERIFY(waitForComplete(
+        browser, [&] { browser.GoHome(); }, url("dir/inner.html")));
 }
 
 void TestWebBrowser::subframeNavigationsAreReported_data()
@@ -360,6 +402,7 @@ void TestWebBrowser::subframeNavigationsAreReported()
     QFETCH(QStringList, frames);
     WebBrowser browser(m_profile);
     QSignalSpy before(&browser, &WebBrowser::BeforeNavigate2);
+    QSignalSpy completed(&browser, &WebBrowser::NavigateComplete2);
     QVERIFY(load(browser, page));
     QStringList reported;
     for (const QList<QVariant> &args : before)
@@ -369,26 +412,77 @@ void TestWebBrowser::subframeNavigationsAreReported()
         expected << url(frame);
     QCOMPARE(reported, expected);
     QCOMPARE(browser.Document()->url, url(page)); // the snapshot is of the top document
+
+    // Each frame's document is announced as it arrives, the top one once the whole load ends.
+    QStringList done;
+    for (const QList<QVariant> &args : completed)
+        done << args.at(0).toString();
+    QCOMPARE(done.size(), expected.size());
+    QCOMPARE(done.last(), url(page));
+    QStringList frameUrls = expected.mid(1);
+    QStringList frameDone = done.mid(0, done.size() - 1);
+    frameUrls.sort();
+    frameDone.sort();
+    QCOMPARE(frameDone, frameUrls);
+}
+
+void TestWebBrowser::frameNavigationCompletesOnItsOwn()
+{
+    // A link followed inside a frame loads no top document: the frame's own arrival ends it.
+    WebBrowser browser(m_profile);
+    QVERIFY(load(browser, "dir/frameset.html"));
+    QSignalSpy before(&browser, &WebBrowser::BeforeNavigate2);
+    QSignalSpy begun(&browser, &WebBrowser::DownloadBegin);
+    QVERIFY(waitForComplete(
+        browser, [&] { browser.view()->page()->runJavaScript("frames[0].location.href = 'third.html'"); },
+        url("dir/third.html")));
+    QCOMPARE(before.count(), 1);
+    QCOMPARE(before.first().at(0).toString(), url("dir/third.html"));
+    QVERIFY(begun.isEmpty());
+    QCOMPARE(browser.Document()->url, url("dir/frameset.html"));
+}
+
+void TestWebBrowser::errorPageCompletesTheNavigation()
+{
+    // An address nobody answers ends at the engine's error page, and that is where the
+    // navigation completes; a stopped load (stopEndsALoadThatNeverFinishes) is not announced.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString closed = QString("http://127.0.0.1:%1/nobody.html").arg(probe.serverPort());
+    probe.close();
+    WebBrowser browser(m_profile);
+    QSignalSpy completed(&browser, &WebBrowser::NavigateComplete2);
+    browser.Navigate(closed);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, kLoadTimeout);
+    QCOMPARE(completed.first().at(0).toString(), closed);
+    QVERIFY(!browser.Busy());
+    QCOMPARE(browser.LocationURL(), closed);
+    QCOMPARE(browser.Document()->url, closed);
 }
 
 void TestWebBrowser::newWindow_data()
 {
     QTest::addColumn<bool>("setTarget");
-    QTest::newRow("target set") << true;
-    QTest::newRow("left null") << false;
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("target set") << true << false;
+    QTest::newRow("left null: a window of its own") << false << false;
+    QTest::newRow("cancelled: dropped") << false << true;
 }
 
 void TestWebBrowser::newWindow()
 {
     QFETCH(bool, setTarget);
+    QFETCH(bool, cancel);
     WebBrowser opener(m_profile);
     WebBrowser target(m_profile);
     int requests = 0;
-    connect(&opener, &WebBrowser::NewWindow2, this, [&](WebBrowser **ppDisp) {
+    connect(&opener, &WebBrowser::NewWindow2, this, [&](WebBrowser **ppDisp, bool *Cancel) {
         ++requests;
         QCOMPARE(*ppDisp, nullptr);
+        QCOMPARE(*Cancel, false);
         if (setTarget)
             *ppDisp = &target;
+        *Cancel = cancel;
     });
     QSignalSpy openerBefore(&opener, &WebBrowser::BeforeNavigate2);
     QSignalSpy targetDone(&target, &WebBrowser::NavigateComplete2);
@@ -399,12 +493,28 @@ void TestWebBrowser::newWindow()
         QTRY_VERIFY_WITH_TIMEOUT(!targetDone.isEmpty(), kLoadTimeout);
         QCOMPARE(targetDone.first().at(0).toString(), url("dir/second.html"));
         QCOMPARE(target.Document()->title, QString("Second"));
-    } else {
+    } else if (cancel) {
         // Once a later navigation of the opener has finished, a popup that was not dropped
         // would have shown up somewhere by now.
         QVERIFY(load(opener, "dir/third.html"));
         QVERIFY(targetDone.isEmpty());
-        QCOMPARE(target.Document(), nullptr);
+        QVERIFY(openBrowserWindows().isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(openBrowserWindows().size(), 1, kLoadTimeout);
+        QPointer<BrowserWindow> window = openBrowserWindows().first();
+        QTRY_COMPARE_WITH_TIMEOUT(window->browser()->LocationURL(), url("dir/second.html"), kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Second"), kLoadTimeout);
+        QVERIFY(targetDone.isEmpty());
+        QVERIFY(window->close());
+        QTRY_VERIFY(window.isNull()); // closing ends it
+
+        // The windows a browser opened end with it at the latest.
+        auto *shortLived = new WebBrowser(m_profile);
+        QVERIFY(load(*shortLived, "dir/popup.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(openBrowserWindows().size(), 1, kLoadTimeout);
+        window = openBrowserWindows().first();
+        delete shortLived;
+        QVERIFY(window.isNull());
     }
     QCOMPARE(requests, 1);
     for (const QList<QVariant> &args : openerBefore)
@@ -414,10 +524,12 @@ void TestWebBrowser::newWindow()
 void TestWebBrowser::selectionTypeFollowsTheSelection_data()
 {
     QTest::addColumn<SelectionSteps>("steps");
-    const QPair<QString, QString> selectAll{"window.getSelection().selectAllChildren(document.body)", "Range"};
+    const QPair<QString, QString> selectAll{"window.getSelection().selectAllChildren(document.body)",
+                                            "Range"};
     QTest::newRow("range") << SelectionSteps{selectAll};
     QTest::newRow("caret") << SelectionSteps{selectAll, {"window.getSelection().collapseToStart()", "Caret"}};
-    QTest::newRow("cleared") << SelectionSteps{selectAll, {"window.getSelection().removeAllRanges()", "None"}};
+    QTest::newRow("cleared") << SelectionSteps{selectAll,
+                                               {"window.getSelection().removeAllRanges()", "None"}};
 }
 
 void TestWebBrowser::selectionTypeFollowsTheSelection()
@@ -426,6 +538,9 @@ void TestWebBrowser::selectionTypeFollowsTheSelection()
     WebBrowser browser(m_profile);
     browser.resize(400, 300);
     browser.show();
+    browser.activateWindow();
+    // The engine reports selection changes only for a page in an active window.
+    QVERIFY(QTest::qWaitForWindowActive(&browser));
     QVERIFY(load(browser, "dir/links.html"));
     QCOMPARE(browser.Document()->selectionType, QString("None"));
 
@@ -448,11 +563,15 @@ void TestWebBrowser::profileKeepsStorageUnderDataDir()
              qPrintable(m_profile->persistentStoragePath()));
     QVERIFY2(m_profile->cachePath().startsWith(m_dataDir + "webengine/"), qPrintable(m_profile->cachePath()));
 
-    // Pages have been loaded by now; nothing of the engine may have landed in the home folders.
+    // Pages have been loaded by now; none of the engine's storage may sit outside the program's
+    // data folder.
     for (const char *folder : {"home", "data", "config", "cache"}) {
-        const QDir dir(TestEnvironment::root() + '/' + folder);
-        QVERIFY2(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(),
-                 qPrintable(folder + (": " + dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' '))));
+        QDirIterator it(TestEnvironment::root() + '/' + folder, {"QtWebEngine", "user_prefs.json"},
+                        QDir::AllEntries | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString found = it.next();
+            QVERIFY2(found.startsWith(m_dataDir), qPrintable(found));
+        }
     }
     QVERIFY(QDir(m_dataDir + "webengine").exists());
 }

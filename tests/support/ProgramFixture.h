@@ -20,10 +20,11 @@ struct ProgramFixture
     std::unique_ptr<Quillmoor> program;
     int endRequests = 0;
 
-    void create()
+    // script: answers for the boxes the program shows, from its start-up on.
+    void create(ScriptedDialogs script = ScriptedDialogs())
     {
         endRequests = 0;
-        dialogs = ScriptedDialogs();
+        dialogs = std::move(script);
         program = std::make_unique<Quillmoor>(dialogs);
         program->forms().endProgram = [this] { ++endRequests; };
     }

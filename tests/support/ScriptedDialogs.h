@@ -12,6 +12,9 @@ public:
     QStringList messages;
     QStringList confirmations;
     QStringList inputCaptions;
+    QStringList inputPrompts;
+    QStringList inputValues; // what each input box was pre-filled with
+    QList<bool> inputMasked;
     std::deque<bool> confirmAnswers;           // default: No
     std::deque<std::optional<QString>> inputs; // default: cancel
     std::deque<QString> fileNames;             // default: cancel
@@ -22,10 +25,13 @@ public:
         confirmations.append(text);
         return take(confirmAnswers, false);
     }
-    std::optional<QString> inputBox(QWidget *, const QString &caption, const QString &, const QString &,
-                                    bool) override
+    std::optional<QString> inputBox(QWidget *, const QString &caption, const QString &prompt,
+                                    const QString &value, bool masked) override
     {
         inputCaptions.append(caption);
+        inputPrompts.append(prompt);
+        inputValues.append(value);
+        inputMasked.append(masked);
         return take(inputs, std::optional<QString>{});
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
