@@ -1,6 +1,7 @@
 #include "browse/PageLoading.h"
 #include "platform/WebBrowser.h"
 #include "support/ArchiveReader.h"
+#include "support/LocalSite.h"
 #include "support/ProgramFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestEnvironment.h"
@@ -24,20 +25,6 @@ const QByteArray kPage =
     "</head>\n<body><p>Saved caf\xe9 text</p></body></html>\n";
 const QString kPageTitle = QStringLiteral("Caf\u00e9 page");
 const QString kPageText = QStringLiteral("Saved caf\u00e9 text");
-
-bool waitForComplete(WebBrowser &browser, const std::function<void()> &action, const QString &url)
-{
-    QSignalSpy done(&browser, &WebBrowser::NavigateComplete2);
-    action();
-    const auto reached = [&] {
-        return std::any_of(done.cbegin(), done.cend(),
-                           [&](const QList<QVariant> &args) { return args.at(0).toString() == url; });
-    };
-    const QDeadlineTimer deadline(kLoadTimeout);
-    while (!reached() && !deadline.hasExpired())
-        done.wait(int(deadline.remainingTime()));
-    return reached();
-}
 
 QString fileUrl(const QString &path)
 {
@@ -202,16 +189,9 @@ void TestPageIo::saveWritesAnArchiveOfThePageAtTheAddress()
     QCOMPARE(f.form1().SaveDialog1InitialDir, QFileInfo(savedPath).path() + QLatin1Char('/'));
     QCOMPARE(f.form1().SaveDialog1FileName, savedPath);
 
-    const ArchiveView view = readArchive(ProgramFixture::readFile(savedPath));
-    QVERIFY2(view.error.isEmpty(), qPrintable(view.error));
-    QCOMPARE(view.type, QStringLiteral("multipart/related"));
-    QCOMPARE(view.rootType, QStringLiteral("text/html"));
-    QCOMPARE(view.parts, 1);
-    QCOMPARE(view.defects, 0);
-    QCOMPARE(view.partType, QStringLiteral("text/html"));
-    QCOMPARE(view.location, url);
-    QCOMPARE(view.charset, charset);
-    QCOMPARE(view.body, body);
+    compareArchive(ProgramFixture::readFile(savedPath), url, charset, body);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void TestPageIo::savedArchiveOpensInTheBrowser()

@@ -52,16 +52,9 @@ void TestMhtWriter::archiveHoldsThePageAlone()
 
     const QByteArray archive = MhtWriter::build({url, contentType, html, QStringLiteral("Caf\u00e9 title")});
 
-    const ArchiveView view = readArchive(archive);
-    QVERIFY2(view.error.isEmpty(), qPrintable(view.error));
-    QCOMPARE(view.type, QStringLiteral("multipart/related"));
-    QCOMPARE(view.rootType, QStringLiteral("text/html"));
-    QCOMPARE(view.parts, 1);
-    QCOMPARE(view.defects, 0);
-    QCOMPARE(view.partType, QStringLiteral("text/html"));
-    QCOMPARE(view.location, url);
-    QCOMPARE(view.charset, charset);
-    QCOMPARE(view.body, html);
+    compareArchive(archive, url, charset, html);
+    if (QTest::currentTestFailed())
+        return;
     static const QRegularExpression bareLineFeed(QStringLiteral("(^|[^\r])\n"));
     QVERIFY2(!bareLineFeed.match(QString::fromLatin1(archive)).hasMatch(),
              "a MIME line does not end in CR LF");

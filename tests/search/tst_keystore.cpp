@@ -49,13 +49,7 @@ private slots:
         // Never the user's own keyring.
         QVERIFY2(!qEnvironmentVariableIsEmpty("QM_TEST_KEYRING_PID"),
                  "run through tests/support/with-secret-service.sh (ctest does)");
-        const QString bin = TestEnvironment::root() + "/bin";
-        QDir().mkpath(bin);
-        browserRecord = TestEnvironment::root() + "/opened.txt";
-        ProgramFixture::writeFile(bin + "/xdg-open", QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" >> ") +
-                                                         browserRecord.toUtf8() + "\n");
-        QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
+        browserRecord = ProgramFixture::installBrowserStandIn(TestEnvironment::root());
     }
     void init()
     {

@@ -87,17 +87,7 @@ class TestSearchRun : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        // A stand-in for the desktop's URL opener that records what it was asked to open.
-        const QString bin = TestEnvironment::root() + "/bin";
-        QDir().mkpath(bin);
-        browserRecord = TestEnvironment::root() + "/opened.txt";
-        ProgramFixture::writeFile(bin + "/xdg-open", QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" >> ") +
-                                                         browserRecord.toUtf8() + "\n");
-        QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
-    }
+    void initTestCase() { browserRecord = ProgramFixture::installBrowserStandIn(TestEnvironment::root()); }
     void init()
     {
         ProgramFixture::wipe();

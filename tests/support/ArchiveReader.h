@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QtTest/QtTest>
 
 // An MHT archive as a MIME reader that shares nothing with the program sees it: Python's
 // email package. Only the first part of a multipart message is described.
@@ -63,4 +64,22 @@ print(json.dumps({
     view.charset = o.value(QStringLiteral("charset")).toString();
     view.body = QByteArray::fromBase64(o.value(QStringLiteral("body")).toString().toLatin1());
     return view;
+}
+
+// The one shape a saved page may have: multipart/related around a single text/html part that
+// names its address and charset and carries the page unchanged. Use QTest::currentTestFailed()
+// after it.
+inline void compareArchive(const QByteArray &archive, const QString &url, const QString &charset,
+                           const QByteArray &body)
+{
+    const ArchiveView view = readArchive(archive);
+    QVERIFY2(view.error.isEmpty(), qPrintable(view.error));
+    QCOMPARE(view.type, QStringLiteral("multipart/related"));
+    QCOMPARE(view.rootType, QStringLiteral("text/html"));
+    QCOMPARE(view.parts, 1);
+    QCOMPARE(view.defects, 0);
+    QCOMPARE(view.partType, QStringLiteral("text/html"));
+    QCOMPARE(view.location, url);
+    QCOMPARE(view.charset, charset);
+    QCOMPARE(view.body, body);
 }

@@ -61,6 +61,21 @@ struct ProgramFixture
         QSettings ini(DataPaths::settingsFile(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Service/") + key, value);
     }
+    // Puts a stand-in for the desktop's URL opener first on PATH; it appends each argument it
+    // gets, one a line, to the file whose path is returned.
+    static QString installBrowserStandIn(const QString &root)
+    {
+        const QString bin = root + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        const QString record = root + QStringLiteral("/opened.txt");
+        writeFile(bin + QStringLiteral("/xdg-open"),
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record.toUtf8() + "'\n");
+        QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
+        return record;
+    }
+
     // Removes the data folder and settings, as on a machine where the program never ran.
     static void wipe()
     {
