@@ -67,19 +67,25 @@ void KeyStore::RegisterKey(const QString &key)
         if (!created)
             ini.remove(KeyPathEntry);
     }
-    if (created && keyPathExists())
-        writeValue(key);
-    else
+    if (!created || !keyPathExists()) {
         m_showMessage(OpenCreatedKeyFailedMessage);
+        return;
+    }
+    // A path without the key would make the next start take "unassigned" without asking; so a
+    // path made for a key the keyring refused is taken back, and the next start asks again.
+    if (!writeValue(key)) {
+        QSettings ini(m_settingsFile, QSettings::IniFormat);
+        ini.remove(KeyPathEntry);
+    }
 }
 
-void KeyStore::writeValue(const QString &key)
+bool KeyStore::writeValue(const QString &key)
 {
     const SecretStore::Result stored = m_secrets.write(KeyringName, key);
     if (stored.status != SecretStore::Status::Ok) {
         // Nothing goes to the file in clear; the key stays in memory for this run.
         m_showMessage(keyringWriteFailedMessage(stored.errorString));
-        return;
+        return false;
     }
     QSettings ini(m_settingsFile, QSettings::IniFormat);
     ini.setValue(KeyringMarkerEntry, true);
@@ -87,4 +93,5 @@ void KeyStore::writeValue(const QString &key)
     ini.sync();
     if (ini.status() != QSettings::NoError)
         m_showMessage(QStringLiteral("The settings file %1 could not be written.").arg(m_settingsFile));
+    return true;
 }

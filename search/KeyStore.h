@@ -47,7 +47,7 @@ public:
 
 private:
     bool keyPathExists() const;
-    void writeValue(const QString &key);
+    bool writeValue(const QString &key); // false when the keyring did not take it
 
     QString m_settingsFile;
     SecretStore &m_secrets;

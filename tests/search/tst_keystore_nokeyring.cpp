@@ -63,8 +63,9 @@ void TestKeyStoreWithoutKeyring::keyKeptInMemoryOnly()
         QVERIFY2(f.dialogs.messages.last().contains(KeyringUnreachable),
                  qPrintable(f.dialogs.messages.last()));
 
+    // A path made for a key the keyring refused was taken back: the button makes it again.
     QTest::mouseClick(f.form1().KeyButton, Qt::LeftButton);
-    QCOMPARE(f.dialogs.messages.size(), startupMessages + 1);
+    QCOMPARE(f.dialogs.messages.size(), startupMessages + (stored == Stored::Nothing ? 2 : 1));
     QVERIFY2(f.dialogs.messages.last().contains(KeyringUnreachable), qPrintable(f.dialogs.messages.last()));
     QCOMPARE(f.state().ServiceKey, QStringLiteral("memory key 3"));
 
@@ -74,6 +75,11 @@ void TestKeyStoreWithoutKeyring::keyKeptInMemoryOnly()
     QCOMPARE(file.contains("TheKeyInKeyring"), stored == Stored::KeyringMarker);
     if (!plainKey.isEmpty())
         QVERIFY(file.contains(plainKey.toUtf8()));
+
+    // The next start still has no key, so it asks again rather than taking "unassigned".
+    f.destroy();
+    f.create();
+    QCOMPARE(f.dialogs.inputCaptions.contains(QStringLiteral("Google Key")), stored == Stored::Nothing);
 }
 
 QM_TEST_MAIN(TestKeyStoreWithoutKeyring)
