@@ -8,6 +8,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/WebBrowser.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/NamedActions.h"
 #include "search/ArrayListUnit.h"
 #include "search/GoogleSearch.h"
 
@@ -75,6 +76,7 @@ TForm1::TForm1(Forms &forms) : QMainWindow(nullptr), m_forms(forms)
     setAccessibleDescription(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Quillmoor 3"));
     resize(1013, 727);
+    installNamedActionAccessibility();
     buildControls();
     qApp->installEventFilter(this);
     FormCreate();

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,12 +57,16 @@ class TestStartup : public QObject
     ProgramFixture f;
 
 private slots:
+    // The help item opens a page in the user's browser: a recording stand-in takes it.
+    void initTestCase() { ProgramFixture::installBrowserStandIn(TestEnvironment::root()); }
     void init() { ProgramFixture::wipe(); }
     void cleanup() { f.destroy(); }
 
     void createsTheNineWindowsInOrder();
     void controlsAreNamedForAssistiveTechnology_data();
     void controlsAreNamedForAssistiveTechnology();
+    void menuItemsAreNamedForAssistiveTechnology_data();
+    void menuItemsAreNamedForAssistiveTechnology();
     void firstStartInAnEmptyFolder();
     void loadsTheSearchListSortedOnce_data();
     void loadsTheSearchListSortedOnce();
@@ -130,6 +135,38 @@ void TestStartup::controlsAreNamedForAssistiveTechnology()
     QVERIFY(a11y);
     QCOMPARE(a11y->text(QAccessible::Description), control);
     QCOMPARE(a11y->text(QAccessible::Name), name);
+}
+
+void TestStartup::menuItemsAreNamedForAssistiveTechnology_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("popup item") << "ClearSearchListMenuItem"
+                                << "Clear Search List";
+    QTest::newRow("file menu") << "OpenPageMenuItem"
+                               << "Open Page from Disk";
+    QTest::newRow("help menu") << "GetKeyMenuItem"
+                               << "Get Google Licence Key";
+}
+
+void TestStartup::menuItemsAreNamedForAssistiveTechnology()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, name);
+    if (!f.program)
+        f.create();
+    auto *action = f.form1().findChild<QAction *>(item);
+    QVERIFY(action);
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(action);
+    QVERIFY(a11y);
+    QCOMPARE(a11y->role(), QAccessible::MenuItem);
+    QCOMPARE(a11y->text(QAccessible::Description), item);
+    QCOMPARE(a11y->text(QAccessible::Name), name);
+    // Pressing it through the accessibility interface runs the command.
+    QSignalSpy triggered(action, &QAction::triggered);
+    a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(triggered.count(), 1);
 }
 
 void TestStartup::firstStartInAnEmptyFolder()
