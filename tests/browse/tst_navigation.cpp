@@ -78,10 +78,7 @@ private slots:
     {
         ProgramFixture::wipe();
         QFile::remove(browserRecord);
-        f.create();
-        // Start-up's own boxes (the key) are not what these tests look at.
-        f.state().KeyAcquired = true;
-        f.dialogs = ScriptedDialogs();
+        f.createQuiet();
     }
     void cleanup() { f.destroy(); }
 

@@ -55,9 +55,7 @@ private slots:
     void init()
     {
         ProgramFixture::wipe();
-        f.create();
-        f.state().KeyAcquired = true;
-        f.dialogs = ScriptedDialogs();
+        f.createQuiet();
     }
     void cleanup() { f.destroy(); }
 

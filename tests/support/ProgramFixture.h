@@ -28,6 +28,14 @@ struct ProgramFixture
         program = std::make_unique<Quillmoor>(dialogs);
         program->forms().endProgram = [this] { ++endRequests; };
     }
+    // A program whose start-up boxes (the key prompt and warning) are out of the way, for tests
+    // that look at something else; the boxes recorded from here on are the test's own.
+    void createQuiet()
+    {
+        create();
+        state().KeyAcquired = true;
+        dialogs = ScriptedDialogs();
+    }
     void destroy() { program.reset(); }
 
     Forms &forms() { return program->forms(); }
